@@ -213,6 +213,84 @@ TEST_F(ConfigTest, PaymentGuardsAndTheJournal) {
       std::string::npos);
 }
 
+// A key of the engine not chosen is refused rather than ignored, and the
+// journal, which SQLite keeps beside its file, must be named for
+// PostgreSQL.
+TEST_F(ConfigTest, DatabaseEngineChoosesItsOwnKeys) {
+  const std::string sqlite = "[database]\nuserdata = \"/u\"\nlocaldata = \"/l\"\n";
+  const Config defaults = ReadConfigFile(WriteFile("engine.toml", sqlite));
+  EXPECT_EQ(defaults.database.engine, StoreEngine::kSqlite);
+  EXPECT_EQ(defaults.database.postgresql, "");
+
+  // The connection string goes to libpq as written, in UTF-8.
+  const Config postgresql = ReadConfigFile(WriteFile(
+      "engine.toml",
+      "[database]\nengine = \"postgresql\"\n"
+      "postgresql = \"host=db.example dbname=portavel application_name='Portavel caf\u00e9'\"\n"
+      "busy_timeout_seconds = 5\n[payments]\njournal = \"/var/log/portavel/journal.log\"\n"));
+  EXPECT_EQ(postgresql.database.engine, StoreEngine::kPostgresql);
+  EXPECT_EQ(postgresql.database.postgresql,
+            "host=db.example dbname=portavel application_name='Portavel caf\xc3\xa9'");
+  EXPECT_EQ(postgresql.database.userdata, "");
+  EXPECT_EQ(postgresql.database.localdata, "");
+  EXPECT_EQ(postgresql.database.busy_timeout_ms, 5000);
+  EXPECT_EQ(postgresql.payments.journal, "/var/log/portavel/journal.log");
+
+  const std::string pg = "[database]\nengine = \"postgresql\"\n";
+  const std::string conninfo = "postgresql = \"host=db.example dbname=portavel\"\n";
+  const std::string journal = "[payments]\njournal = \"/j.log\"\n";
+  const std::string password_advice =
+      "; keep it in a libpq password file (~/.pgpass, PGPASSFILE or passfile=) or a service file "
+      "(PGSERVICEFILE or service=)";
+  const std::string no_engine = "database.engine: must be \"sqlite\" or \"postgresql\"";
+  const std::string sqlite_only = "a SQLite file, not used with engine \"postgresql\"; remove it";
+  struct Case {
+    std::string content;
+    std::string message;  // after "<file>: "; empty: accepted
+  } cases[] = {
+      {"[database]\nengine = \"sqlite\"\nuserdata = \"/u\"\nlocaldata = \"/l\"\n", ""},
+      {sqlite + "postgresql = \"\"\n", ""},
+      {pg + "userdata = \"\"\n" + conninfo + journal, ""},
+      {"[database]\nengine = \"postgres\"\n", no_engine},
+      {"[database]\nengine = \"SQLite\"\n", no_engine},
+      {"[database]\nengine = \"\"\n", no_engine},
+      {"[database]\nengine = 1\n", "database.engine: must be a string (found integer)"},
+      {sqlite + conninfo,
+       "database.postgresql: not used with engine \"sqlite\" (the default); remove it, or set "
+       "engine = \"postgresql\""},
+      {"[database]\nengine = \"sqlite\"\n" + conninfo,
+       "database.postgresql: not used with engine \"sqlite\" (the default); remove it, or set "
+       "engine = \"postgresql\""},
+      {pg + journal,
+       "database.postgresql: required with engine \"postgresql\" (a libpq connection string), "
+       "but missing or empty"},
+      {pg + "postgresql = \"\"\n" + journal,
+       "database.postgresql: required with engine \"postgresql\" (a libpq connection string), "
+       "but missing or empty"},
+      {pg + "postgresql = 5\n", "database.postgresql: must be a string (found integer)"},
+      {pg + "userdata = \"/u\"\n" + conninfo + journal, "database.userdata: " + sqlite_only},
+      {pg + "localdata = \"/l\"\n" + conninfo + journal, "database.localdata: " + sqlite_only},
+      {pg + "postgresql = \"host=db.example password='it is me'\"\n" + journal,
+       "database.postgresql: must not hold a password (password=)" + password_advice},
+      {pg + "postgresql = \"postgresql://portavel:secret@db.example/portavel\"\n" + journal,
+       "database.postgresql: must not hold a password (user:password@)" + password_advice},
+      {pg + "postgresql = \"host=db.example dbname='portavel\"\n" + journal,
+       "database.postgresql: not a libpq connection string: a quoted value has no closing '"},
+      {pg + conninfo,
+       "payments.journal: required with database.engine \"postgresql\", which has no UserData "
+       "folder to keep it in"},
+      {pg + conninfo + "[payments]\njournal = \"\"\n",
+       "payments.journal: required with database.engine \"postgresql\", which has no UserData "
+       "folder to keep it in"},
+      {pg + conninfo + "password = \"x\"\n" + journal, "database.password: unknown key"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteFile("engine.toml", c.content);
+    const std::string expected = c.message.empty() ? "(no error)" : path + ": " + c.message;
+    EXPECT_EQ(ErrorOf(path), expected) << c.content;
+  }
+}
+
 TEST_F(ConfigTest, DeliverySectionNamesTheTruckSystemsAddresses) {
   const std::string db = "[database]\nuserdata = \"/u\"\nlocaldata = \"/l\"\n";
   auto texts = [](const std::vector<AddressRange>& ranges) {
